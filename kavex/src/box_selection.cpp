@@ -86,6 +86,8 @@ int NetworkBoxTransport::selectBox(const std::string& address) {
     socket_->closeSocket();
     if (socket_->open(api.inetAddr(adapters_.chosen().c_str()), localPort_) != 0) return -1;
     destination_ = socketAddress(boxAddressValue_, remotePort_);
+    // Sharing its port with other programs' sockets, the socket hears only this box from now.
+    socket_->connectTo(destination_);
 
     const LibraryState& s = state();
     ConnectionWindow window(s.winSockTimeout);

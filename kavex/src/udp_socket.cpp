@@ -3,6 +3,13 @@
 #include "errors.h"
 
 namespace kavex {
+namespace {
+
+bool samePeer(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+}  // namespace
 
 sockaddr_in socketAddress(uint32_t networkAddress, uint16_t port) {
     sockaddr_in address{};
@@ -59,6 +66,12 @@ int UdpSocket::open(uint32_t localAddress, uint16_t port) {
         api_.wsaCleanup();
         return -1;
     }
+    // Address reuse is an offer of the library; without it the port is bound alone.
+    const int reuse = 1;
+    sharesPort_ = api_.setSockOpt != nullptr &&
+                  api_.setSockOpt(socket_, platform::kSolSocket, platform::kSoReuseAddr,
+                                  reinterpret_cast<const char*>(&reuse), sizeof reuse) == 0;
+    peer_.reset();
     const sockaddr_in local = socketAddress(localAddress, port);
     if (api_.bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         return refuse(ErrBindSocket);
@@ -74,14 +87,35 @@ void UdpSocket::closeSocket() {
     if (!isOpen()) return;
     api_.closeSocket(socket_);
     socket_ = platform::kInvalidSocket;
+    sharesPort_ = false;
+    peer_.reset();
+}
+
+void UdpSocket::connectTo(const sockaddr_in& peer) {
+    if (!sharesPort_ || (peer_ && samePeer(*peer_, peer))) return;
+    if (api_.connect(socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        peer_ = peer;
+    } else {
+        peer_.reset();
+    }
+}
+
+bool UdpSocket::refusedByPeer(int error) const {
+    return peer_.has_value() && error == platform::kWsaConnectionRefused;
 }
 
 bool UdpSocket::cleanup() { return api_.wsaCleanup() != platform::kSocketError; }
 
 int UdpSocket::sendTo(const std::vector<uint8_t>& bytes, const sockaddr_in& to) {
-    const int sent = api_.sendTo(socket_, reinterpret_cast<const char*>(bytes.data()),
-                                 static_cast<int>(bytes.size()), 0,
-                                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    connectTo(to);
+    const auto send = [&] {
+        return api_.sendTo(socket_, reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<int>(bytes.size()), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    };
+    int sent = send();
+    // The refusal reported was an earlier datagram's; this one has not gone yet.
+    if (sent == platform::kSocketError && refusedByPeer(lastError())) sent = send();
     if (sent == platform::kSocketError) {
         setErrorWithNumber(ErrSendMessage, lastError());
         return -1;
@@ -97,7 +131,7 @@ Received UdpSocket::receive(Datagram& datagram, sockaddr_in& from) {
                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (n == platform::kSocketError) {
         const int error = lastError();
-        if (error == platform::kWsaWouldBlock) return Received::Nothing;
+        if (error == platform::kWsaWouldBlock || refusedByPeer(error)) return Received::Nothing;
         setErrorWithNumber(ErrReceiveMessage, error);
         return Received::Failed;
     }

@@ -411,5 +411,57 @@ TEST(NetworkDeviceOnThisComputer, TheAdapterTableHoldsTheAddressesOfTheInterface
     EXPECT_EQ(std::string(local), expected.front());
 }
 
+
+// Several programs on one local port: where the library offers setsockopt the socket is bound
+// with address reuse and connected to its box, so that the system hands it only that box's
+// datagrams, and connected again wherever the datagrams go next.
+TEST_F(NetworkDeviceTest, WithAddressReuseTheSocketSharesItsPortAndHearsOnlyItsBox) {
+    sockets.offersAddressReuse = true;
+    open();
+    box.install();
+    // Another program's box answers too: a status that would select a single-terminal side.
+    sockets.arrive(datagram(6, 0, "V9.9 C1"), 0, "127.0.0.3", kBoxPort);
+    ASSERT_EQ(SetIPAddress(kBoxAddress), 0) << errorText();
+    EXPECT_TRUE(sockets.reusedWhenBound) << "the reuse is set before the bind";
+    EXPECT_EQ(sockets.boundPort, kBoxPort);
+    EXPECT_EQ(sockets.connects, std::vector<std::string>{"127.0.0.2:8499"});
+    EXPECT_EQ(sockets.droppedForOtherPeers, 1);
+    EXPECT_EQ(box.boxCommands, std::vector<std::string>{"X"});
+
+    ASSERT_EQ(SetRemoteUDPPort(9001), 0);
+    char answer[KAVEX_LBX_ANSWER_SIZE];
+    ASSERT_EQ(LbxCommand("M127.0.0.1", answer), -1) << "the box answers on 8499, not 9001";
+    EXPECT_EQ(sockets.connects.back(), "127.0.0.2:9001") << "connected again where the datagrams go";
+    ASSERT_EQ(SetRemoteUDPPort(kBoxPort), 0);
+    ASSERT_EQ(LbxCommand("M127.0.0.1", answer), 0) << errorText();
+    EXPECT_EQ(sockets.connects.back(), "127.0.0.2:8499");
+}
+
+TEST_F(NetworkDeviceTest, ARefusalOfTheConnectedBoxsPortIsALostDatagramNotAnError) {
+    sockets.offersAddressReuse = true;
+    open();
+    box.install();
+    box.status.clear();  // the box is not there: the system answers each datagram with a refusal
+    sockets.peer = [&](const SentDatagram&) { sockets.failRead(platform::kWsaConnectionRefused); };
+    EXPECT_EQ(SetIPAddress(kBoxAddress), -1);
+    EXPECT_EQ(errorCode(), 79) << "a time-out, as without a connection: " << errorText();
+}
+
+TEST_F(NetworkDeviceTest, WithoutSetsockoptOrWhenItFailsThePortIsBoundAloneAndNeverConnected) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "setsockopt refused" : "no setsockopt");
+        sockets.offersAddressReuse = refused;
+        sockets.reuseError = refused ? platform::kWsaNoProtocolOption : 0;
+        open();
+        box.install();
+        sockets.arrive(datagram(6, 0, "V9.9 C1"), 0, "127.0.0.3", kBoxPort);
+        ASSERT_EQ(SetIPAddress(kBoxAddress), 0) << errorText();
+        EXPECT_FALSE(sockets.reusedWhenBound);
+        EXPECT_TRUE(sockets.connects.empty());
+        EXPECT_EQ(sockets.droppedForOtherPeers, 0) << "any sender is heard";
+        ASSERT_EQ(ExitCOMM(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace kavex_test

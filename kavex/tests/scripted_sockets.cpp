@@ -27,9 +27,11 @@ int bindCall(platform::Socket s, const sockaddr* name, int length) {
 int ioctlCall(platform::Socket s, uint32_t command, uint32_t* argument) {
     return sockets().ioctl(s, command, argument);
 }
-int connectCall(platform::Socket, const sockaddr*, int) {
-    ADD_FAILURE() << "the network box transport never connects";
-    return platform::kSocketError;
+int connectCall(platform::Socket s, const sockaddr* name, int length) {
+    return sockets().connect(s, name, length);
+}
+int setSockOptCall(platform::Socket s, int level, int name, const char* value, int length) {
+    return sockets().setOption(s, level, name, value, length);
 }
 int recvCall(platform::Socket s, char* buffer, int length, int) {
     return sockets().receiveFrom(s, buffer, length, nullptr, nullptr);
@@ -94,6 +96,10 @@ public:
         }
         if (std::strcmp(platform::kInterfaceAddressesEntryName, name) == 0) {
             return reinterpret_cast<platform::AnyEntry>(&interfacesCall);
+        }
+        if (std::strcmp(platform::kSetSockOptEntryName, name) == 0 &&
+            sockets().offersAddressReuse) {
+            return reinterpret_cast<platform::AnyEntry>(&setSockOptCall);
         }
         return nullptr;
     }
@@ -189,6 +195,33 @@ int ScriptedSockets::bind(platform::Socket s, const sockaddr* name, int length) 
     EXPECT_EQ(address->sin_family, AF_INET);
     boundAddress = dotted(address->sin_addr);
     boundPort = ntohs(address->sin_port);
+    reusedWhenBound = reusesAddress;
+    return 0;
+}
+
+int ScriptedSockets::setOption(platform::Socket s, int level, int name, const char* value,
+                               int length) {
+    EXPECT_EQ(s, kHandle);
+    EXPECT_EQ(level, platform::kSolSocket);
+    EXPECT_EQ(name, platform::kSoReuseAddr);
+    EXPECT_EQ(length, static_cast<int>(sizeof(int)));
+    if (reuseError != 0) {
+        lastError = reuseError;
+        return platform::kSocketError;
+    }
+    int on = 0;
+    std::memcpy(&on, value, sizeof on);
+    reusesAddress = on != 0;
+    return 0;
+}
+
+int ScriptedSockets::connect(platform::Socket s, const sockaddr* name, int length) {
+    EXPECT_EQ(s, kHandle);
+    EXPECT_TRUE(reusesAddress) << "a socket bound to its port alone is never connected";
+    EXPECT_GE(length, static_cast<int>(sizeof(sockaddr_in)));
+    const auto* address = reinterpret_cast<const sockaddr_in*>(name);
+    connectedPeer = dotted(address->sin_addr) + ":" + std::to_string(ntohs(address->sin_port));
+    connects.push_back(connectedPeer);
     return 0;
 }
 
@@ -218,6 +251,12 @@ int ScriptedSockets::receiveFrom(platform::Socket s, char* buffer, int length, s
     }
     const Arrival arrival = incoming_.front();
     incoming_.pop_front();
+    // A connected socket never sees another sender's datagrams: the system drops them.
+    if (!connectedPeer.empty() && arrival.error == 0 &&
+        arrival.from + ":" + std::to_string(arrival.port) != connectedPeer) {
+        ++droppedForOtherPeers;
+        return receiveFrom(s, buffer, length, from, fromLength);
+    }
     if (arrival.error != 0) {
         lastError = arrival.error;
         return platform::kSocketError;
@@ -271,6 +310,8 @@ int ScriptedSockets::close(platform::Socket s) {
     EXPECT_EQ(s, kHandle);
     EXPECT_TRUE(socketOpen) << "closed twice";
     socketOpen = false;
+    reusesAddress = false;
+    connectedPeer.clear();
     ++socketsClosed;
     return 0;
 }

@@ -65,6 +65,9 @@ public:
     int socketError = 0;
     int bindError = 0;
     int modeError = 0;
+    // setsockopt, an optional entry: offered when set; when reuseError is set it fails with it.
+    bool offersAddressReuse = false;
+    int reuseError = 0;
     // When sendError is set, the send after sendsBeforeError more succeed fails with it, once.
     int sendError = 0;
     int sendsBeforeError = 0;
@@ -91,6 +94,11 @@ public:
     bool nonBlocking = false;
     std::string boundAddress;
     uint16_t boundPort = 0;
+    bool reusesAddress = false;    // SO_REUSEADDR set on the open socket
+    bool reusedWhenBound = false;  // ... when it was bound
+    std::vector<std::string> connects;  // every connect, "address:port"
+    std::string connectedPeer;          // of the open socket; empty when not connected
+    int droppedForOtherPeers = 0;       // datagrams a connected socket never saw
     std::string lookedUp;  // the name given to gethostbyname
     int listings = 0;      // calls of the interface listing
 
@@ -99,6 +107,8 @@ public:
     platform::Socket openSocket();
     int bind(platform::Socket s, const sockaddr* name, int length);
     int ioctl(platform::Socket s, uint32_t command, uint32_t* argument);
+    int setOption(platform::Socket s, int level, int name, const char* value, int length);
+    int connect(platform::Socket s, const sockaddr* name, int length);
     int receiveFrom(platform::Socket s, char* buffer, int length, sockaddr* from, int* fromLength);
     int sendTo(platform::Socket s, const char* buffer, int length, const sockaddr* to, int toLength);
     int close(platform::Socket s);

@@ -285,6 +285,18 @@ int interfaceAddresses(in_addr* addresses, int capacity) {
     return static_cast<int>(written);
 }
 
+// Only the option Kavex sets: SO_REUSEADDR at the socket level.
+int setSocketOption(Socket s, int level, int name, const char* value, int length) {
+    if (!started()) return kSocketError;
+    if (value == nullptr || length < static_cast<int>(sizeof(int))) return fail(kWsaFault);
+    if (level != kSolSocket || name != kSoReuseAddr) return fail(kWsaNoProtocolOption);
+    int on = 0;
+    std::memcpy(&on, value, sizeof on);
+    on = on != 0 ? 1 : 0;
+    if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return failFromErrno();
+    return 0;
+}
+
 // The entry points in the order of kSocketEntryNames.
 const std::array<AnyEntry, kSocketEntryNames.size()> kPosixEntries{
     reinterpret_cast<AnyEntry>(&wsaStartup),
@@ -321,6 +333,9 @@ public:
         }
         if (std::strcmp(kInterfaceAddressesEntryName, name) == 0) {
             return reinterpret_cast<AnyEntry>(&interfaceAddresses);
+        }
+        if (std::strcmp(kSetSockOptEntryName, name) == 0) {
+            return reinterpret_cast<AnyEntry>(&setSocketOption);
         }
         return nullptr;
     }
@@ -363,6 +378,8 @@ const char* bindSocketFunctions(const SocketLibrary& library, SocketFunctions& f
     bind(functions.getHostName);
     functions.interfaceAddresses = reinterpret_cast<InterfaceAddressesFunction>(
         library.entry(kInterfaceAddressesEntryName));
+    functions.setSockOpt =
+        reinterpret_cast<SetSockOptFunction>(library.entry(kSetSockOptEntryName));
     return missing;
 }
 

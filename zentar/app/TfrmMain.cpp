@@ -373,9 +373,12 @@ void TfrmMain::btnConnettiClick()
         return;
     }
     // The status line keeps the failing step's message; the disconnect leaves it alone.
+    const bool occupato = servizi_.connessione.Occupato();
     servizi_.connessione.DisconnettiTerminale(stato_.CodiceTerminale);
+    const QString descrizione = database_.LeggiDescrizione(stato_.CodiceTerminale);
     dialoghi_.message(MessageKind::Error,
-                      QStringLiteral("Connesione Fallita su \" %1 \" ").arg(database_.LeggiDescrizione(stato_.CodiceTerminale)),
+                      occupato ? MessaggioOccupato(descrizione)
+                               : QStringLiteral("Connesione Fallita su \" %1 \" ").arg(descrizione),
                       MessageButtons::Ok);
 }
 

@@ -109,6 +109,8 @@ void TfrmPrompt::btnConnettiClick()
     if (servizi_.connessione.ConnettiTerminale(stato_.CodiceTerminale)) {
         btnDisconnetti->setEnabled(true);
         btnConnetti->setEnabled(false);
+    } else if (servizi_.connessione.Occupato()) {
+        messaggio(MessaggioOccupato(database_.LeggiDescrizione(stato_.CodiceTerminale)));
     }
 }
 

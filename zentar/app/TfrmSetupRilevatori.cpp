@@ -210,6 +210,11 @@ void TfrmSetupRilevatori::btnRiavvioClick()
     if (!connessione_.ConnettiTerminale(codice)) {
         // The description the edit window shows for the current row.
         const QString descrizione = database_.CampoCorrente(QStringLiteral("Descrizione")).toString();
+        if (connessione_.Occupato()) {
+            messaggio(MessaggioOccupato(descrizione));
+            connessione_.DisconnettiTerminale(codice);
+            return;
+        }
         messaggio(QStringLiteral("Connesione Fallita su \" %1 \" ").arg(descrizione));
     } else if (connessione_.InviaComando(QStringLiteral("%%"), true)) {
         messaggio(QStringLiteral("Test Eseguito Correttamente"));

@@ -38,6 +38,11 @@ void ImpostaStato(VistaConnessione& vista, bool connesso)
     vista.AbilitaControlli(connesso);
 }
 
+QString MessaggioOccupato(const QString& descrizione)
+{
+    return QStringLiteral("Terminale \" %1 \" in Uso da un'Altra Postazione").arg(descrizione);
+}
+
 QString FileImmagineConnessione(bool acceso)
 {
     return acceso ? QStringLiteral("images/on_.jpg") : QStringLiteral("images/off_.jpg");
@@ -55,8 +60,30 @@ GestoreConnessione::GestoreConnessione(TDMDatabase& database, StatoTerminale& st
 {
 }
 
+bool GestoreConnessione::prendiBlocco(int codice)
+{
+    if (blocco_ && codiceBloccato_ == codice)
+        return true;
+    blocco_.reset();
+    blocco_ = std::make_unique<BloccoTerminale>(database_, stato_.CartellaProgramma(), codice, attendi_);
+    senzaBlocco_ = blocco_->esito() == BloccoTerminale::Esito::SenzaBlocco;
+    if (blocco_->occupato()) {
+        blocco_.reset();
+        return false;
+    }
+    codiceBloccato_ = codice;
+    return true;
+}
+
 bool GestoreConnessione::ConnettiTerminale(int codice)
 {
+    occupato_ = !prendiBlocco(codice);
+    if (occupato_) {
+        vista_.ScriviIndirizziRete({});
+        vista_.ScriviConsoleMainErr(MessaggioOccupato(database_.LeggiDescrizione(codice)));
+        stato_.TerminaleAttivo = 0;
+        return false;
+    }
     const QSqlRecord rilevatore = database_.LeggiRilevatore(codice);
     codiceCollegato_ = codice;
     const QString locale = indirizzoLocale_(testo(rilevatore, "Indiriz_lanbrick").trimmed()).trimmed().toUpper();
@@ -136,6 +163,12 @@ bool GestoreConnessione::selezionaTerminale(int indirizzo, QString& messaggio)
 bool GestoreConnessione::DisconnettiTerminale(int codice)
 {
     vista_.ScriviIndirizziRete({});
+    if (occupato_) {
+        // Nothing was opened for a terminal held elsewhere, and nothing goes to its line.
+        occupato_ = false;
+        ImpostaStato(vista_, false);
+        return true;
+    }
     QSqlRecord rilevatore;
     try {
         rilevatore = database_.LeggiRilevatore(codice);
@@ -157,6 +190,8 @@ bool GestoreConnessione::DisconnettiTerminale(int codice)
     }
     kavex_.ExitCOMM();
     codiceCollegato_ = 0;
+    blocco_.reset();
+    codiceBloccato_ = 0;
     ImpostaStato(vista_, false);
     return esito;
 }

@@ -11,11 +11,17 @@
 // - directly on its Selvo bus or RS232 line (every other mode): InitCOMM, SetTerminal.
 //
 // A failed connection may leave the device open: call DisconnettiTerminale after it.
+//
+// While connected the terminal's lock is held (BloccoTerminale): a terminal that another
+// program holds is not reached, nothing is sent to its line, and Occupato() says why.
+
+#include <memory>
 
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
+#include "BloccoTerminale.h"
 #include "DMDatabase.h"
 #include "DialogService.h"
 #include "IndirizzoLocale.h"
@@ -34,6 +40,9 @@ Collegamento CollegamentoDi(const QSqlRecord& rilevatore);
 // The indicator, then the controls, for the connected or not connected state.
 void ImpostaStato(VistaConnessione& vista, bool connesso);
 
+// The message the windows show for a terminal that another program holds.
+QString MessaggioOccupato(const QString& descrizione);
+
 // The indicator's picture, relative to the working folder.
 QString FileImmagineConnessione(bool acceso);
 
@@ -45,6 +54,14 @@ public:
     // Opens the device, reaches the terminal and logs on. Writes the failing step's message into
     // ConsoleMainErr (empty on success) and sets TerminaleAttivo to the code, or 0 on failure.
     bool ConnettiTerminale(int codice);
+
+    // Whether the last ConnettiTerminale found the terminal held by another program.
+    bool Occupato() const { return occupato_; }
+    // Whether the last ConnettiTerminale went on without the lock, its file not opened.
+    bool SenzaBlocco() const { return senzaBlocco_; }
+    // Makes ConnettiTerminale wait for a terminal that another program holds instead of
+    // reporting it busy.
+    void AttendiSeOccupato(bool attendi) { attendi_ = attendi; }
 
     // Lets go of the terminal (hangs up, or gives the box back to its master) and closes the
     // device; the windows are left not connected in every case. False when hanging up or giving
@@ -69,6 +86,8 @@ private:
     bool connettiScatola(const QSqlRecord& rilevatore, const QString& indirizzoLocale, QString& messaggio);
     bool selezionaTerminale(int indirizzo, QString& messaggio);
     bool restituisciScatola(const QSqlRecord& rilevatore);
+    // Takes the terminal's lock, or keeps it when already held for it; false when busy.
+    bool prendiBlocco(int codice);
 
     TDMDatabase& database_;
     StatoTerminale& stato_;
@@ -79,6 +98,11 @@ private:
     // The terminal whose connection was last opened, until the device is closed: its row says
     // how commands end on the line. 0 for none.
     int codiceCollegato_ = 0;
+    std::unique_ptr<BloccoTerminale> blocco_;
+    int codiceBloccato_ = 0;
+    bool occupato_ = false;
+    bool senzaBlocco_ = false;
+    bool attendi_ = false;
 };
 
 }  // namespace zentar

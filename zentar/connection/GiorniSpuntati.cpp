@@ -1,12 +1,13 @@
 #include "GiorniSpuntati.h"
 
 #include "NomePRE.h"
+#include "RegistroRaccolta.h"
 
 namespace zentar {
 
-GiorniSpuntati::GiorniSpuntati(ScaricoPRE& scarico, ElencoGiorni& elenco, VistaElenco& vista,
-                               DialogService& dialoghi)
-    : scarico_(scarico), elenco_(elenco), vista_(vista), dialoghi_(dialoghi)
+GiorniSpuntati::GiorniSpuntati(TDMDatabase& database, const StatoTerminale& stato, ScaricoPRE& scarico,
+                               ElencoGiorni& elenco, VistaElenco& vista, DialogService& dialoghi)
+    : database_(database), stato_(stato), scarico_(scarico), elenco_(elenco), vista_(vista), dialoghi_(dialoghi)
 {
 }
 
@@ -16,13 +17,19 @@ std::optional<int> GiorniSpuntati::Scarica(const QStringList& giorni, bool elimi
                           MessageButtons::OkCancel) != Answer::Ok)
         return std::nullopt;
     int nonImportate = 0;
+    RegistroRaccolta registro(database_, stato_.CodiceTerminale, QStringLiteral("Zentar"));
     for (const QString& giorno : giorni) {
         const QString nome = NomePRE(giorno);
-        if (!scarico_.ScaricaPRE(nome))
+        if (!scarico_.ScaricaPRE(nome)) {
             ++nonImportate;
-        else if (eliminaScaricati)
+            registro.GiornoNonImportato(giorno, QStringLiteral("ScaricaPRE"), {});
+            continue;
+        }
+        registro.GiornoMemorizzato();
+        if (eliminaScaricati)
             scarico_.EliminaFilePRE(nome);
     }
+    registro.Concludi();
     if (nonImportate == 0) {
         dialoghi_.message(MessageKind::Information, QStringLiteral("Download Terminato Con Successo"),
                           MessageButtons::Ok);

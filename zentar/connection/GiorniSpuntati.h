@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include "DMDatabase.h"
 #include "DialogService.h"
 #include "ElencoGiorni.h"
 #include "ScaricoPRE.h"
@@ -16,11 +17,13 @@ namespace zentar {
 
 class GiorniSpuntati {
 public:
-    GiorniSpuntati(ScaricoPRE& scarico, ElencoGiorni& elenco, VistaElenco& vista, DialogService& dialoghi);
+    GiorniSpuntati(TDMDatabase& database, const StatoTerminale& stato, ScaricoPRE& scarico, ElencoGiorni& elenco,
+                   VistaElenco& vista, DialogService& dialoghi);
 
     // After the operator's OK, downloads and stores each ticked day (dd/mm/yyyy, top to
     // bottom); with `eliminaScaricati` each fully stored day is then deleted on the terminal.
-    // The number of days not imported; nothing when the operator cancelled.
+    // The number of days not imported; nothing when the operator cancelled. The download is
+    // recorded in sincronizzazioni, complete when no ticked day failed.
     std::optional<int> Scarica(const QStringList& giorni, bool eliminaScaricati);
 
     // After the operator's OK, deletes each ticked day's file on the terminal; the database is
@@ -30,6 +33,8 @@ public:
 private:
     void concludi();
 
+    TDMDatabase& database_;
+    const StatoTerminale& stato_;
     ScaricoPRE& scarico_;
     ElencoGiorni& elenco_;
     VistaElenco& vista_;

@@ -12,7 +12,7 @@ ServiziTerminale::ServiziTerminale(TDMDatabase& database, StatoTerminale& stato,
       tracciato(database, dialoghi),
       scarico(database, stato, kavex, dialoghi, tracciato, orologio),
       elenco(connessione, vistaElenco, orologio),
-      giorni(scarico, elenco, vistaElenco, dialoghi)
+      giorni(database, stato, scarico, elenco, vistaElenco, dialoghi)
 {
 }
 

@@ -7,6 +7,7 @@
 #include <QSqlTableModel>
 
 #include "Errors.h"
+#include "LetturaFinita.h"
 #include "Schema.h"
 
 namespace zentar {
@@ -275,23 +276,6 @@ QSqlQuery& TDMDatabase::esegui(const QString& statement, const QVariantList& val
         rifiutato(query);
     return query;
 }
-
-namespace {
-
-// Ends a read once its rows are taken: an open SELECT would keep SQLite's read lock while the
-// program waits on a terminal, and other programs on the same file could not write.
-class LetturaFinita {
-public:
-    explicit LetturaFinita(QSqlQuery& query) : query_(query) {}
-    ~LetturaFinita() { query_.finish(); }
-    LetturaFinita(const LetturaFinita&) = delete;
-    LetturaFinita& operator=(const LetturaFinita&) = delete;
-
-private:
-    QSqlQuery& query_;
-};
-
-}  // namespace
 
 // A maximum over no rows has no value, read as 0.
 int TDMDatabase::leggiMassimo(const QString& statement, const QVariantList& valori, const QString& colonna)

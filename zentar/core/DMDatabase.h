@@ -49,6 +49,28 @@ struct RigaFile {
     QString Blob;  // the whole text, lines separated by CR LF
 };
 
+// One attempt to collect a terminal, a row of sincronizzazioni.
+struct RigaSincronizzazione {
+    int Terminale = 0;
+    QString Inizio;   // local time, yyyy-MM-dd hh:mm:ss.zzz
+    QString Fine;     // the same; empty while the attempt runs or when it was cut short
+    QString Origine;  // the program and the computer that made it
+    int GiorniMemorizzati = 0;
+    int GiorniNonImportati = 0;
+    bool Completa = false;            // reached, and every day due was stored
+    QString Passo;                    // the step that failed; empty when none did
+    QString Errore;                   // its text
+    std::optional<int> ScartoOrologio;  // the terminal's clock less this computer's, in seconds
+};
+
+// What sincronizzazioni says of one terminal; each part empty when no row says it.
+struct StatoSincronizzazioni {
+    std::optional<RigaSincronizzazione> ultima;          // the latest attempt
+    std::optional<RigaSincronizzazione> ultimaCompleta;  // the latest complete collection
+    std::optional<RigaSincronizzazione> ultimoErrore;    // the latest attempt with a failed step
+    std::optional<RigaSincronizzazione> ultimoScarto;    // the latest attempt that read the clock
+};
+
 class TDMDatabase : public QObject {
     Q_OBJECT
 
@@ -126,6 +148,20 @@ public:
     std::optional<QString> TestoUltimoFile(int terminale, const QString& nome);
     // The punches of a terminal on the date dd/mm/yyyy, in the order they were stored.
     std::vector<RigaTimbratura> TimbratureDelGiorno(int terminale, const QString& data);
+
+    // The attempts to collect a terminal: a row written when one starts, completed when it ends
+    // (found by Terminale, Inizio and Origine).
+    void InserisciSincronizzazione(const RigaSincronizzazione& riga);
+    void ConcludiSincronizzazione(const RigaSincronizzazione& riga);
+    StatoSincronizzazioni LeggiStatoSincronizzazioni(int terminale);
+
+    // Whether the engine keeps locks of its own that its server drops with the connection
+    // (PostgreSQL's advisory locks): then the lock of a terminal is taken there.
+    bool BlocchiNelServer() const;
+    // Takes the server's lock of the terminal for this connection without waiting; false when
+    // another connection holds it.
+    bool ProvaBloccoNelServer(int codice);
+    void RilasciaBloccoNelServer(int codice);
 
 signals:
     void rigaCorrenteCambiata(int riga);

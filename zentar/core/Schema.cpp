@@ -91,6 +91,24 @@ constexpr Colonna kTimbrature[] = {
     {.nome = "Ora", .tipo = "VARCHAR(255)"},
 };
 
+// One row per terminal and attempt to collect it: times are local, "yyyy-MM-dd hh:mm:ss.zzz",
+// which sorts as it reads on both engines; Fine stays without value while the attempt runs (or
+// when it was cut short). Passo and Errore name the step that failed and its text, ScartoOrologio
+// the terminal's clock less this computer's in seconds when it was read; Origine says which
+// program on which computer made the attempt.
+constexpr Colonna kSincronizzazioni[] = {
+    {.nome = "Terminale", .tipo = "INTEGER NOT NULL"},
+    {.nome = "Inizio", .tipo = "VARCHAR(23) NOT NULL"},
+    {.nome = "Fine", .tipo = "VARCHAR(23)"},
+    {.nome = "Origine", .tipo = kTesto100},
+    {.nome = "GiorniMemorizzati", .tipo = kIntero},
+    {.nome = "GiorniNonImportati", .tipo = kIntero},
+    {.nome = "Completa", .tipo = kBooleano},
+    {.nome = "Passo", .tipo = kTesto100},
+    {.nome = "Errore", .tipo = "TEXT"},
+    {.nome = "ScartoOrologio", .tipo = kIntero},
+};
+
 QString createTable(const char* table, std::span<const Colonna> colonne, const QString& constraints)
 {
     QStringList parts;
@@ -138,6 +156,8 @@ void CreaTabelleMancanti(QSqlDatabase& db)
     // The first index of a database made by an earlier version: the two above cover its lookups.
     execute(db, QStringLiteral("DROP INDEX IF EXISTS timbrature_terminale_data"));
     execute(db, QStringLiteral(R"(CREATE INDEX IF NOT EXISTS file_terminale ON file ("Terminale"))"));
+    execute(db, createTable("sincronizzazioni", kSincronizzazioni, {}));
+    execute(db, QStringLiteral(R"(CREATE INDEX IF NOT EXISTS sincronizzazioni_terminale ON sincronizzazioni ("Terminale", "Inizio"))"));
 }
 
 }  // namespace zentar

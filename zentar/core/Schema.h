@@ -1,5 +1,5 @@
 #pragma once
-// The tables rilevatori, file and timbrature and their indexes, in SQL that SQLite and
+// The tables rilevatori, file, timbrature and sincronizzazioni and their indexes, in SQL that SQLite and
 // PostgreSQL accept alike. Column names are quoted so that both engines keep their letter case
 // and every statement and table model finds them by the same names.
 

@@ -10,7 +10,7 @@
 
 namespace zentar {
 
-enum class Sottocomando { Elenco, Giorni, Scarica, Esporta, Orologio };
+enum class Sottocomando { Elenco, Giorni, Scarica, Esporta, Orologio, Stato };
 
 struct Richiesta {
     Sottocomando comando = Sottocomando::Elenco;
@@ -22,6 +22,12 @@ struct Richiesta {
     QString cartella;         // export DIR
     bool csv = false;         // export --csv
     bool imposta = false;     // clock --set
+    std::optional<int> lavori;        // download --jobs: links collected at once
+    bool attendi = false;             // download --wait: a busy terminal is waited for
+    std::optional<int> scartoMassimo; // download --max-drift, in seconds
+    bool impostaOrologio = false;     // download --set-clock
+    bool json = false;                // list, days and status --json
+    std::optional<double> etaMassima; // status --max-age, in hours
 };
 
 // The request, or nothing with `errore` saying what is wrong.

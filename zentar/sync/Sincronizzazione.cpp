@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,9 @@
 
 #include "BloccoTerminale.h"
 #include "Connessione.h"
+#include "Linee.h"
+#include "RaccoltaParallela.h"
+#include "RapportiJson.h"
 #include "DateText.h"
 #include "Errors.h"
 #include "EsportazioneTimbrature.h"
@@ -19,29 +23,11 @@
 #include "OperazioniConsole.h"
 #include "RigaDiComando.h"
 #include "TerminalSelection.h"
+#include "Uscita.h"
 
 namespace zentar {
 
 namespace {
-
-void registro(const QString& riga) { std::fprintf(stderr, "%s\n", qPrintable(riga)); }
-void stampa(const QString& riga) { std::printf("%s\n", qPrintable(riga)); }
-
-QString comeRaggiunto(const QSqlRecord& r)
-{
-    const QString terminale = r.value("Indirizzo").toString();
-    switch (CollegamentoDi(r)) {
-    case Collegamento::ScatolaDiRete:
-        return QStringLiteral("network box %1:%2 terminal %3")
-            .arg(r.value("Indiriz_lanbrick").toString().trimmed(), r.value("Portacom").toString(), terminale);
-    case Collegamento::Modem:
-        return QStringLiteral("modem %1 on COM%2").arg(r.value("Telefono").toString(), r.value("Portacom").toString());
-    case Collegamento::Diretto: break;
-    }
-    return QStringLiteral("direct COM%1 mode %2 %3 baud terminal %4")
-        .arg(r.value("Portacom").toString(), r.value("Modalita_col").toString(), r.value("Baudrate").toString(),
-             terminale);
-}
 
 // A message of several lines (a database server's) as one line of the log.
 QString suUnaRiga(QString testo)
@@ -53,6 +39,63 @@ QString suUnaRiga(QString testo)
 QString testoOra(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
 
 }  // namespace
+
+Conteggi& Conteggi::operator+=(const Conteggi& altri)
+{
+    terminali += altri.terminali;
+    memorizzati += altri.memorizzati;
+    falliti += altri.falliti;
+    nonRaggiunti += altri.nonRaggiunti;
+    occupati += altri.occupati;
+    return *this;
+}
+
+QString Riepilogo(const Conteggi& c)
+{
+    QString testo = QStringLiteral("zentar-sync: %1 terminals, %2 days stored, %3 days not imported, %4 terminals not reached")
+                        .arg(c.terminali)
+                        .arg(c.memorizzati)
+                        .arg(c.falliti)
+                        .arg(c.nonRaggiunti);
+    if (c.occupati > 0)
+        testo += QStringLiteral(", %1 terminals busy").arg(c.occupati);
+    return testo;
+}
+
+namespace {
+
+const QString kRiepilogoDelLavoro = QStringLiteral("zentar-sync job:");
+
+}  // namespace
+
+QString RiepilogoDelLavoro(const Conteggi& c)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(kRiepilogoDelLavoro)
+        .arg(c.terminali)
+        .arg(c.memorizzati)
+        .arg(c.falliti)
+        .arg(c.nonRaggiunti)
+        .arg(c.occupati);
+}
+
+std::optional<Conteggi> LeggiRiepilogoDelLavoro(const QString& riga)
+{
+    if (!riga.startsWith(kRiepilogoDelLavoro))
+        return std::nullopt;
+    const QStringList parti = riga.mid(kRiepilogoDelLavoro.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parti.size() != 5)
+        return std::nullopt;
+    int valori[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        valori[i] = parti.at(i).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return Conteggi{.terminali = valori[0], .memorizzati = valori[1], .falliti = valori[2], .nonRaggiunti = valori[3],
+                    .occupati = valori[4]};
+}
 
 Sincronizzazione::Sincronizzazione(const QString& cartellaProgramma)
     : cartellaProgramma_(cartellaProgramma), stato_(cartellaProgramma)
@@ -80,11 +123,12 @@ int Sincronizzazione::Esegui(const Richiesta& r)
         }
     }
     switch (r.comando) {
-    case Sottocomando::Elenco: return elenco();
-    case Sottocomando::Giorni: return giorni(r.codici.front());
+    case Sottocomando::Elenco: return elenco(r.json);
+    case Sottocomando::Giorni: return giorni(r.codici.front(), r.json);
     case Sottocomando::Scarica: return scarica(r);
     case Sottocomando::Esporta: return esporta(r);
     case Sottocomando::Orologio: return orologio(r.codici.front(), r.imposta);
+    case Sottocomando::Stato: return stato(r);
     }
     return kUsoErrato;
 }
@@ -94,23 +138,13 @@ bool Sincronizzazione::registrato(int codice)
     return !database_->LeggiRilevatore(codice).value(QStringLiteral("Codice")).isNull();
 }
 
-int Sincronizzazione::elenco()
-{
-    QSqlTableModel& tabella = *database_->tblRilevatori();
-    while (tabella.canFetchMore())
-        tabella.fetchMore();
-    for (int i = 0; i < tabella.rowCount(); ++i) {
-        const QSqlRecord r = tabella.record(i);
-        stampa(QStringLiteral("%1\t%2\t%3").arg(r.value("Codice").toString(), r.value("Descrizione").toString(),
-                                                 comeRaggiunto(r)));
-    }
-    return kFatto;
-}
-
-bool Sincronizzazione::raggiungi(int codice)
+bool Sincronizzazione::raggiungi(int codice, RegistroRaccolta* raccolta)
 {
     if (SelezionaTerminale(*database_, stato_, codice) != EsitoSelezione::Selezionato) {
-        registro(QStringLiteral("terminal %1: not reached: its destination folder cannot be made").arg(codice));
+        const QString motivo = QStringLiteral("its destination folder cannot be made");
+        registro(QStringLiteral("terminal %1: not reached: %2").arg(codice).arg(motivo));
+        if (raccolta)
+            raccolta->NonRaggiunto(QStringLiteral("Timbrature"), motivo);
         return false;
     }
     if (servizi_->connessione.ConnettiTerminale(codice))
@@ -118,6 +152,9 @@ bool Sincronizzazione::raggiungi(int codice)
     QString errore;
     kavex_.GetError(errore);
     registro(QStringLiteral("terminal %1: not reached: %2: %3").arg(codice).arg(viste_.consoleMainErr, errore));
+    if (raccolta)
+        raccolta->NonRaggiunto(viste_.consoleMainErr.section(QLatin1Char(' '), 0, 0),
+                               QStringLiteral("%1: %2").arg(viste_.consoleMainErr, errore));
     servizi_->connessione.DisconnettiTerminale(codice);
     return false;
 }
@@ -135,15 +172,20 @@ QStringList Sincronizzazione::giorniSulTerminale()
     return giorni;
 }
 
-int Sincronizzazione::giorni(int codice)
+int Sincronizzazione::giorni(int codice, bool json)
 {
-    BloccoTerminale blocco(cartellaProgramma_, codice);
+    const BloccoTerminale blocco(*database_, cartellaProgramma_, codice, true);
     if (!raggiungi(codice))
         return kNonRaggiunto;
     const QStringList memorizzati = database_->NomiFileMemorizzati(codice);
-    for (const QString& giorno : giorniSulTerminale())
-        stampa(memorizzati.contains(NomePRE(giorno)) ? giorno + QStringLiteral("\tstored") : giorno);
+    const QStringList sulTerminale = giorniSulTerminale();
     lascia(codice);
+    if (json) {
+        stampa(JsonDeiGiorni(codice, sulTerminale, memorizzati));
+        return kFatto;
+    }
+    for (const QString& giorno : sulTerminale)
+        stampa(memorizzati.contains(NomePRE(giorno)) ? giorno + QStringLiteral("\tstored") : giorno);
     return kFatto;
 }
 
@@ -180,13 +222,8 @@ Sincronizzazione::Fallimento Sincronizzazione::scaricaGiorno(const QString& nome
     return {};
 }
 
-int Sincronizzazione::scaricaTerminale(int codice, const Richiesta& r, int& memorizzati, int& falliti)
+QStringList Sincronizzazione::giorniDaScaricare(int codice, const Richiesta& r)
 {
-    BloccoTerminale blocco(cartellaProgramma_, codice);
-    if (!blocco.ok())
-        registro(QStringLiteral("terminal %1: the lock file cannot be opened; going on without it").arg(codice));
-    if (!raggiungi(codice))
-        return kNonRaggiunto;
     const QStringList giaMemorizzati = database_->NomiFileMemorizzati(codice);
     QStringList giorni;
     QString ultimoMemorizzato;
@@ -208,9 +245,31 @@ int Sincronizzazione::scaricaTerminale(int codice, const Richiesta& r, int& memo
         giorni << ultimoMemorizzato;
     std::sort(giorni.begin(), giorni.end(),
               [](const QString& a, const QString& b) { return DataOrdinabile(a) < DataOrdinabile(b); });
+    return giorni;
+}
+
+int Sincronizzazione::scaricaTerminale(int codice, const Richiesta& r, Conteggi& c)
+{
+    ++c.terminali;
+    const BloccoTerminale blocco(*database_, cartellaProgramma_, codice, r.attendi);
+    if (blocco.occupato()) {
+        registro(QStringLiteral("terminal %1: busy (held by another run)").arg(codice));
+        ++c.occupati;
+        return kFatto;
+    }
+    if (blocco.esito() == BloccoTerminale::Esito::SenzaBlocco)
+        registro(QStringLiteral("terminal %1: the terminal's lock cannot be taken; going on without it").arg(codice));
+    RegistroRaccolta raccolta(*database_, codice, QStringLiteral("zentar-sync"));
+    if (!raggiungi(codice, &raccolta)) {
+        ++c.nonRaggiunti;
+        raccolta.Concludi();
+        return kNonRaggiunto;
+    }
+    if (r.scartoMassimo)
+        controllaOrologio(codice, r, raccolta);
 
     int esito = kFatto;
-    for (const QString& giorno : giorni) {
+    for (const QString& giorno : giorniDaScaricare(codice, r)) {
         const QString nome = NomePRE(giorno);
         int timbrature = 0;
         const Fallimento fallito = scaricaGiorno(nome, timbrature);
@@ -218,20 +277,23 @@ int Sincronizzazione::scaricaTerminale(int codice, const Richiesta& r, int& memo
             registro(QStringLiteral("terminal %1 %2: not imported: %3 failed").arg(codice).arg(giorno, fallito.passo));
             if (!fallito.dettaglio.isEmpty())
                 registro(QStringLiteral("  %1: %2").arg(fallito.passo, suUnaRiga(fallito.dettaglio)));
-            ++falliti;
+            raccolta.GiornoNonImportato(giorno, fallito.passo, suUnaRiga(fallito.dettaglio));
+            ++c.falliti;
             esito = kGiorniFalliti;
             continue;
         }
         registro(QStringLiteral("terminal %1 %2: stored %3 punches").arg(codice).arg(giorno).arg(timbrature));
-        ++memorizzati;
+        raccolta.GiornoMemorizzato();
+        ++c.memorizzati;
         if (r.elimina && !servizi_->scarico.EliminaFilePRE(nome))
             registro(QStringLiteral("terminal %1 %2: not deleted on the terminal").arg(codice).arg(giorno));
     }
     lascia(codice);
+    raccolta.Concludi();
     return esito;
 }
 
-int Sincronizzazione::scarica(const Richiesta& r)
+std::vector<int> Sincronizzazione::terminaliDa(const Richiesta& r)
 {
     std::vector<int> codici = r.codici;
     if (r.tutti) {
@@ -241,17 +303,33 @@ int Sincronizzazione::scarica(const Richiesta& r)
         for (int i = 0; i < tabella.rowCount(); ++i)
             codici.push_back(tabella.record(i).value(QStringLiteral("Codice")).toInt());
     }
-    int esito = kFatto, memorizzati = 0, falliti = 0, nonRaggiunti = 0;
-    for (int codice : codici) {
-        const int e = scaricaTerminale(codice, r, memorizzati, falliti);
-        nonRaggiunti += e == kNonRaggiunto ? 1 : 0;
-        esito = std::max(esito, e);
-    }
-    stampa(QStringLiteral("zentar-sync: %1 terminals, %2 days stored, %3 days not imported, %4 terminals not reached")
-               .arg(codici.size())
-               .arg(memorizzati)
-               .arg(falliti)
-               .arg(nonRaggiunti));
+    return codici;
+}
+
+int Sincronizzazione::scaricaInSequenza(const std::vector<int>& codici, const Richiesta& r, Conteggi& conteggi)
+{
+    int esito = kFatto;
+    for (int codice : codici)
+        esito = std::max(esito, scaricaTerminale(codice, r, conteggi));
+    return esito;
+}
+
+int Sincronizzazione::scarica(const Richiesta& r)
+{
+    const std::vector<int> codici = terminaliDa(r);
+    std::vector<QSqlRecord> righe;
+    for (int codice : codici)
+        righe.push_back(database_->LeggiRilevatore(codice));
+    const std::vector<Linea> linee = LineeDi(righe);
+    const bool lavoro = qEnvironmentVariableIsSet(kVariabileLavoro);
+    const int lavori = r.lavori.value_or(std::min(static_cast<int>(linee.size()), kLavoriPredefiniti));
+    Conteggi conteggi;
+    int esito = kFatto;
+    if (!lavoro && lavori > 1 && linee.size() > 1)
+        esito = RaccoltaParallela(linee, r, lavori).Esegui(conteggi);
+    else
+        esito = scaricaInSequenza(codici, r, conteggi);
+    stampa(lavoro ? RiepilogoDelLavoro(conteggi) : Riepilogo(conteggi));
     return esito;
 }
 
@@ -281,43 +359,71 @@ int Sincronizzazione::esporta(const Richiesta& r)
     return kFatto;
 }
 
-int Sincronizzazione::orologio(int codice, bool imposta)
+std::optional<Sincronizzazione::LetturaOrologio> Sincronizzazione::leggiOrologio(int codice)
 {
-    BloccoTerminale blocco(cartellaProgramma_, codice);
-    if (!raggiungi(codice))
-        return kNonRaggiunto;
     QString data, ora;
     const int32_t rData = kavex_.GetDate(data);
     const int32_t rOra = kavex_.GetTime(ora);
     const QDateTime computer = QDateTime::currentDateTime();
     const std::optional<QString> giorno = DataDalTerminale(data);
     const std::optional<QString> orario = OraDalTerminale(ora);
-    int esito = kFatto;
     if (rData != 0 || rOra != 0 || !giorno || !orario) {
         QString errore;
         kavex_.GetError(errore);
         registro(QStringLiteral("terminal %1: the clock cannot be read: %2").arg(codice).arg(errore));
-        esito = kNonRaggiunto;
-    } else {
-        const QDateTime terminale(QDate::fromString(*giorno, QStringLiteral("dd-MM-yyyy")),
-                                  QTime::fromString(*orario, QStringLiteral("hh.mm.ss")));
-        stampa(QStringLiteral("terminal: %1").arg(terminale.isValid() ? testoOra(terminale) : *giorno + " " + *orario));
-        stampa(QStringLiteral("computer: %1").arg(testoOra(computer)));
-        if (terminale.isValid())
-            stampa(QStringLiteral("difference: %1 s").arg(computer.secsTo(terminale)));
+        return std::nullopt;
+    }
+    const QDateTime terminale(QDate::fromString(*giorno, QStringLiteral("dd-MM-yyyy")),
+                              QTime::fromString(*orario, QStringLiteral("hh.mm.ss")));
+    return LetturaOrologio{.terminale = terminale, .computer = computer, .testo = *giorno + " " + *orario};
+}
+
+bool Sincronizzazione::impostaOrologio(int codice)
+{
+    const QDateTime adesso = QDateTime::currentDateTime();
+    const int32_t d = kavex_.SetDate(DataPerIlTerminale(adesso.toString(QStringLiteral("dd-MM-yyyy"))));
+    const int32_t t = kavex_.SetTime(OraPerIlTerminale(adesso.toString(QStringLiteral("hh.mm.ss"))));
+    if (d == 0 && t == 0)
+        return true;
+    QString errore;
+    kavex_.GetError(errore);
+    registro(QStringLiteral("terminal %1: the clock was not set (%2, %3): %4").arg(codice).arg(d).arg(t).arg(errore));
+    return false;
+}
+
+void Sincronizzazione::controllaOrologio(int codice, const Richiesta& r, RegistroRaccolta& raccolta)
+{
+    const std::optional<LetturaOrologio> lettura = leggiOrologio(codice);
+    if (!lettura || !lettura->terminale.isValid())
+        return;
+    const qint64 scarto = lettura->computer.secsTo(lettura->terminale);
+    raccolta.ScartoOrologio(static_cast<int>(scarto));
+    if (std::abs(scarto) <= *r.scartoMassimo)
+        return;
+    registro(QStringLiteral("terminal %1: clock differs by %2 s").arg(codice).arg(scarto));
+    if (r.impostaOrologio && impostaOrologio(codice))
+        registro(QStringLiteral("terminal %1: clock set").arg(codice));
+}
+
+int Sincronizzazione::orologio(int codice, bool imposta)
+{
+    const BloccoTerminale blocco(*database_, cartellaProgramma_, codice, true);
+    if (!raggiungi(codice))
+        return kNonRaggiunto;
+    const std::optional<LetturaOrologio> lettura = leggiOrologio(codice);
+    int esito = lettura ? kFatto : kNonRaggiunto;
+    if (lettura) {
+        const LetturaOrologio& l = *lettura;
+        stampa(QStringLiteral("terminal: %1").arg(l.terminale.isValid() ? testoOra(l.terminale) : l.testo));
+        stampa(QStringLiteral("computer: %1").arg(testoOra(l.computer)));
+        if (l.terminale.isValid())
+            stampa(QStringLiteral("difference: %1 s").arg(l.computer.secsTo(l.terminale)));
     }
     if (imposta && esito == kFatto) {
-        const QDateTime adesso = QDateTime::currentDateTime();
-        const int32_t d = kavex_.SetDate(DataPerIlTerminale(adesso.toString(QStringLiteral("dd-MM-yyyy"))));
-        const int32_t t = kavex_.SetTime(OraPerIlTerminale(adesso.toString(QStringLiteral("hh.mm.ss"))));
-        if (d == 0 && t == 0) {
+        if (impostaOrologio(codice))
             stampa(QStringLiteral("set"));
-        } else {
-            QString errore;
-            kavex_.GetError(errore);
-            registro(QStringLiteral("terminal %1: the clock was not set (%2, %3): %4").arg(codice).arg(d).arg(t).arg(errore));
+        else
             esito = kNonRaggiunto;
-        }
     }
     lascia(codice);
     return esito;

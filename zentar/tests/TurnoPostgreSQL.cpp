@@ -30,7 +30,7 @@ void dropTables()
         cleanup.setDatabaseName("Zentar");
         ASSERT_TRUE(cleanup.open()) << cleanup.lastError().text().toStdString();
         QSqlQuery query(cleanup);
-        for (const char* table : {"timbrature", "file", "rilevatori"})
+        for (const char* table : {"sincronizzazioni", "timbrature", "file", "rilevatori"})
             ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)));
     }
     QSqlDatabase::removeDatabase(name);

@@ -1,5 +1,7 @@
 #include "RilevatoriDemo.h"
 
+#include <algorithm>
+
 #include <QSqlError>
 #include <QSqlTableModel>
 
@@ -79,6 +81,26 @@ std::vector<RilevatoreDemo> RilevatoriDemo(const PorteDemo& porte)
                     {"Modem_init", "ATZ"},
                     {"Modem_wait", 45}}),
     };
+}
+
+RilevatoreDemo Variante(const RilevatoreDemo& base, int codice, const QString& descrizione,
+                        std::initializer_list<std::pair<QString, QVariant>> cambi)
+{
+    RilevatoreDemo copia = base;
+    copia.Codice = codice;
+    copia.Descrizione = descrizione;
+    std::vector<std::pair<QString, QVariant>> tutti{{QStringLiteral("Codice"), codice},
+                                                    {QStringLiteral("Descrizione"), descrizione}};
+    tutti.insert(tutti.end(), cambi.begin(), cambi.end());
+    for (const auto& [colonna, valore] : tutti) {
+        auto presente = std::find_if(copia.colonne.begin(), copia.colonne.end(),
+                                     [&](const auto& c) { return c.first == colonna; });
+        if (presente != copia.colonne.end())
+            presente->second = valore;
+        else
+            copia.colonne.emplace_back(colonna, valore);
+    }
+    return copia;
 }
 
 std::vector<RegistrazioneDemo> RegistraRilevatori(TDMDatabase& database, std::vector<RilevatoreDemo> rilevatori)

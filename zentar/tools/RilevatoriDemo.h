@@ -4,6 +4,7 @@
 // the edit window's defaults, which is the layout of the simulated terminals' punch lines:
 // hhmmss, the direction digit, an 8-digit badge and the 2-digit terminal number.
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct RilevatoreDemo {
 };
 
 std::vector<RilevatoreDemo> RilevatoriDemo(const PorteDemo& porte);
+
+// A copy of the terminal `base` with another code and description and the columns `cambi` set;
+// every other column stays.
+RilevatoreDemo Variante(const RilevatoreDemo& base, int codice, const QString& descrizione,
+                        std::initializer_list<std::pair<QString, QVariant>> cambi = {});
 
 struct RegistrazioneDemo {
     RilevatoreDemo rilevatore;

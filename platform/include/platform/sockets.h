@@ -111,6 +111,13 @@ using GetHostNameFunction = int (*)(char* name, int length);
 // kept (10093 before WSAStartup, 10014 for a null buffer or a negative capacity).
 using InterfaceAddressesFunction = int (*)(in_addr* addresses, int capacity);
 
+// setsockopt of Windows Sockets, an optional entry: `value` points at `length` bytes (a BOOL,
+// an int, for kSoReuseAddr). 0, or SOCKET_ERROR with the error number kept (10042 for an
+// option it does not know).
+using SetSockOptFunction = int (*)(Socket s, int level, int name, const char* value, int length);
+constexpr int kSolSocket = 0xFFFF;   // SOL_SOCKET as Windows Sockets numbers it
+constexpr int kSoReuseAddr = 0x0004; // SO_REUSEADDR: another socket may bind the same address
+
 // The names of the entry points, in the order they are bound.
 constexpr std::array<const char*, 18> kSocketEntryNames{
     "WSAStartup",  "socket",      "bind",      "ioctlsocket",     "connect",
@@ -119,10 +126,12 @@ constexpr std::array<const char*, 18> kSocketEntryNames{
     "WSAGetLastError", "gethostbyname", "gethostname",
 };
 
-// The optional entry: a library without it leaves the computer's own addresses to its host name.
+// The optional entries: a library without the listing leaves the computer's own addresses to
+// its host name; one without setsockopt binds each socket to its port alone.
 constexpr const char* kInterfaceAddressesEntryName = "InterfaceAddresses";
+constexpr const char* kSetSockOptEntryName = "setsockopt";
 
-// The bound table, one member per name above, in the same order, then the optional entry.
+// The bound table, one member per name above, in the same order, then the optional entries.
 struct SocketFunctions {
     WsaStartupFunction wsaStartup;
     SocketFunction socket;
@@ -143,6 +152,7 @@ struct SocketFunctions {
     GetHostByNameFunction getHostByName;
     GetHostNameFunction getHostName;
     InterfaceAddressesFunction interfaceAddresses = nullptr;  // optional
+    SetSockOptFunction setSockOpt = nullptr;                  // optional
 };
 
 // Any entry point, as the library hands it out before it is bound to its type.
@@ -159,7 +169,7 @@ public:
 
 // Binds every entry of kSocketEntryNames in order; nullptr when all were found, otherwise the
 // name of the first one missing (the table is then incomplete and must not be used). The
-// optional entry is bound too, and stays nullptr when the library has none.
+// optional entries are bound too, and stay nullptr when the library has none.
 const char* bindSocketFunctions(const SocketLibrary& library, SocketFunctions& functions);
 
 // Loads the socket library; nullptr when it cannot be loaded.

@@ -45,6 +45,28 @@ TEST(RigaDiComando, AcceptedForms)
     EXPECT_TRUE(r->imposta);
     EXPECT_TRUE(leggi("list"));
     EXPECT_TRUE(leggi("days 2"));
+
+    r = leggi("download --all --jobs 3 --wait --max-drift 120 --set-clock");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->lavori, 3);
+    EXPECT_TRUE(r->attendi);
+    EXPECT_EQ(r->scartoMassimo, 120);
+    EXPECT_TRUE(r->impostaOrologio);
+    r = leggi("download 4");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->lavori, std::nullopt) << "no --jobs: one per link, decided by the run";
+    EXPECT_EQ(r->scartoMassimo, std::nullopt);
+
+    for (const char* riga : {"list --json", "days 2 --json", "days --json 2", "status --json"}) {
+        r = leggi(riga);
+        ASSERT_TRUE(r) << riga;
+        EXPECT_TRUE(r->json) << riga;
+    }
+    r = leggi("status --max-age 1.5");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->comando, Sottocomando::Stato);
+    EXPECT_EQ(r->etaMassima, 1.5);
+    EXPECT_FALSE(r->json);
 }
 
 TEST(RigaDiComando, BadUsageIsRefused)
@@ -52,7 +74,11 @@ TEST(RigaDiComando, BadUsageIsRefused)
     for (const char* riga : {"", "bogus", "list 3", "days", "days x", "days 0", "download", "download 3 --all",
                              "download 3 --since 31/02/2026", "download 3 --since", "download 3 --bogus",
                              "export 3 01/01/2020 31/12/2019 /tmp", "export 3 01/01/2020 /tmp",
-                             "export 3 1/1/20 2/1/20 /tmp", "clock", "clock 3 --now", "clock -3"}) {
+                             "export 3 1/1/20 2/1/20 /tmp", "clock", "clock 3 --now", "clock -3",
+                             "download --all --jobs", "download --all --jobs 0", "download --all --jobs x",
+                             "download --all --jobs 2.5", "download --all --max-drift", "download --all --max-drift -1",
+                             "download --all --set-clock", "list --bogus", "days 2 --csv", "status 3",
+                             "status --max-age", "status --max-age -1", "status --max-age soon"}) {
         QString errore;
         EXPECT_FALSE(leggi(riga, &errore)) << riga;
         EXPECT_FALSE(errore.isEmpty()) << riga;

@@ -4,6 +4,7 @@
 // names while the installation lives. Fixtures inherit it for its paths and runs.
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "RilevatoriDemo.h"
 #include "SupportoE2E.h"
+#include "SupportoSync.h"
 
 class InstallazioneSync {
 public:
@@ -25,6 +27,10 @@ public:
     // AmbienteDiProva, the folders, the program and COM_PORT_DIR; false, with a failure of
     // the test saying which step failed, when one does.
     bool Prepara();
+
+    // A second copy of the layout in the folder `nome` of this one, sharing its ports: another
+    // computer's collector. Its bin/zentar-sync, empty when it cannot be made.
+    QString altraInstallazione(const QString& nome);
 
     QString radice() const { return radice_.path(); }
     QString percorso(const QString& relativo) const { return radice_.filePath(relativo); }
@@ -43,7 +49,22 @@ public:
     Esito sync(const QStringList& argomenti, std::chrono::milliseconds limite = std::chrono::minutes(4)) const;
     std::unique_ptr<ProgrammaAvviato> avviaSync(const QStringList& argomenti) const;
 
+    // Starts kavex-sim with `argomenti` on its own copy of the days, kept running as `nome`
+    // until stopped or the installation goes; its "ready" line, or its errors.
+    QString avviaDispositivo(const QString& nome, const std::vector<GiornoDiProva>& giorni,
+                             const QStringList& argomenti);
+    // A network box at `indirizzo` on `porta` (0: any free one) holding the days; its UDP port,
+    // 0 when it did not start.
+    int avviaScatola(const QString& nome, const QString& indirizzo, int porta,
+                     const std::vector<GiornoDiProva>& giorni, const QStringList& opzioni = {});
+    // Stops the device `nome`; false when it did not end.
+    bool fermaDispositivo(const QString& nome);
+
 private:
+    bool preparaCartella(const QString& cartella);
+
     QTemporaryDir radice_;
     QTemporaryDir porte_;
+    int avviati_ = 0;
+    std::map<QString, std::unique_ptr<ProgrammaAvviato>> dispositivi_;  // ended before the folders go
 };

@@ -20,26 +20,10 @@ QString descrivi(const QString& badge, int verso, const QString& ora)
     return QStringLiteral("%1 %2 %3").arg(badge).arg(verso).arg(ora);
 }
 
-// The rows of a query of the SQLite file, each its columns joined by blanks.
 QStringList righeDellaQuery(const QString& database, const QString& statement, const QVariantList& valori)
 {
     QStringList righe;
-    SuFileSQLite(database, [&](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        query.prepare(statement);
-        for (const QVariant& valore : valori)
-            query.addBindValue(valore);
-        if (!query.exec()) {
-            ADD_FAILURE() << statement.toStdString();
-            return;
-        }
-        while (query.next()) {
-            QStringList colonne;
-            for (int i = 0; i < query.record().count(); ++i)
-                colonne << query.value(i).toString();
-            righe << colonne.join(QLatin1Char(' '));
-        }
-    });
+    SuFileSQLite(database, [&](QSqlDatabase& db) { righe = RigheDellaQuery(db, statement, valori); });
     return righe;
 }
 
@@ -138,41 +122,77 @@ std::vector<zentar::RigaFile> FileSalvati(const QString& database, int terminale
     return righe;
 }
 
+QStringList RigheDellaQuery(QSqlDatabase& db, const QString& statement, const QVariantList& valori)
+{
+    QStringList righe;
+    QSqlQuery query(db);
+    query.prepare(statement);
+    for (const QVariant& valore : valori)
+        query.addBindValue(valore);
+    if (!query.exec()) {
+        ADD_FAILURE() << statement.toStdString();
+        return righe;
+    }
+    while (query.next()) {
+        QStringList colonne;
+        for (int i = 0; i < query.record().count(); ++i)
+            colonne << query.value(i).toString();
+        righe << colonne.join(QLatin1Char(' '));
+    }
+    return righe;
+}
+
 QStringList Doppioni(const QString& database)
 {
     QStringList doppioni;
-    for (const QString& riga : righeDellaQuery(database,
+    SuFileSQLite(database, [&](QSqlDatabase& db) { doppioni = Doppioni(db); });
+    return doppioni;
+}
+
+QStringList TutteLeTimbrature(QSqlDatabase& db)
+{
+    return RigheDellaQuery(db,
+                           QStringLiteral(R"(SELECT "Terminale", "Data", "Badge", "Verso", "Ora" FROM timbrature)"
+                                          R"( ORDER BY "Terminale", "Data", "Ora", "Badge", "Verso")"),
+                           {});
+}
+
+std::vector<Sessione> Sessioni(QSqlDatabase& db)
+{
+    std::vector<Sessione> sessioni;
+    for (const QString& riga : RigheDellaQuery(
+             db, QStringLiteral(R"(SELECT "Terminale", "Inizio", "Fine", "Completa" FROM sincronizzazioni ORDER BY "Inizio")"), {})) {
+        const QStringList c = riga.split(QLatin1Char(' '));
+        if (c.size() != 6) {
+            ADD_FAILURE() << "a row of sincronizzazioni without its end: " << riga.toStdString();
+            continue;
+        }
+        const QString formato = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+        sessioni.push_back({.terminale = c[0].toInt(),
+                            .inizio = QDateTime::fromString(c[1] + ' ' + c[2], formato),
+                            .fine = QDateTime::fromString(c[3] + ' ' + c[4], formato),
+                            .completa = c[5] == QLatin1String("1") || c[5] == QLatin1String("true")});
+    }
+    return sessioni;
+}
+
+bool SiSovrappongono(const Sessione& a, const Sessione& b) { return a.inizio < b.fine && b.inizio < a.fine; }
+
+QStringList Doppioni(QSqlDatabase& db)
+{
+    QStringList doppioni;
+    for (const QString& riga : RigheDellaQuery(db,
                                                 QStringLiteral(R"(SELECT "Terminale", "Data", "ID", COUNT(*) FROM timbrature)"
                                                                R"( GROUP BY "Terminale", "Data", "ID" HAVING COUNT(*) > 1)"),
                                                 {}))
         doppioni << QStringLiteral("ID given twice (terminal, day, ID, times): ") + riga;
     for (const QString& riga :
-         righeDellaQuery(database,
+         RigheDellaQuery(db,
                          QStringLiteral(R"(SELECT "Terminale", "Data", "Badge", "Verso", "Ora", COUNT(*) FROM timbrature)"
                                         R"( GROUP BY "Terminale", "Data", "Badge", "Verso", "Ora" HAVING COUNT(*) > 1)"),
                          {}))
         doppioni << QStringLiteral("punch stored twice (terminal, day, badge, direction, time, times): ") + riga;
     return doppioni;
-}
-
-zentar::RilevatoreDemo Variante(const zentar::RilevatoreDemo& base, int codice, const QString& descrizione,
-                                std::initializer_list<std::pair<QString, QVariant>> cambi)
-{
-    zentar::RilevatoreDemo copia = base;
-    copia.Codice = codice;
-    copia.Descrizione = descrizione;
-    std::vector<std::pair<QString, QVariant>> tutti{{QStringLiteral("Codice"), codice},
-                                                    {QStringLiteral("Descrizione"), descrizione}};
-    tutti.insert(tutti.end(), cambi.begin(), cambi.end());
-    for (const auto& [colonna, valore] : tutti) {
-        auto presente = std::find_if(copia.colonne.begin(), copia.colonne.end(),
-                                     [&](const auto& c) { return c.first == colonna; });
-        if (presente != copia.colonne.end())
-            presente->second = valore;
-        else
-            copia.colonne.emplace_back(colonna, valore);
-    }
-    return copia;
 }
 
 zentar::RilevatoreDemo RilevatoreSullaLinea(int codice, const QString& descrizione, int porta)

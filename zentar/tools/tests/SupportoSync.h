@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -58,13 +60,27 @@ QStringList TimbratureSalvate(const QString& database, int terminale, const QStr
 // The terminal's rows of `file`, in ID order.
 std::vector<zentar::RigaFile> FileSalvati(const QString& database, int terminale);
 // What is stored twice: an ID given twice to punches of one terminal and day, and a punch
-// (terminal, day, badge, direction and time) stored twice. Empty when nothing is.
+// (terminal, day, badge, direction and time) stored twice. Empty when nothing is. On the
+// SQLite file, or on a connection of the test's own.
 QStringList Doppioni(const QString& database);
+QStringList Doppioni(QSqlDatabase& db);
 
-// A copy of the registered terminal `base` with another code and description and the columns
-// `cambi` set; every other column stays.
-zentar::RilevatoreDemo Variante(const zentar::RilevatoreDemo& base, int codice, const QString& descrizione,
-                                std::initializer_list<std::pair<QString, QVariant>> cambi = {});
+// The rows of a query, each its columns joined by blanks; a failure of the test when it fails.
+QStringList RigheDellaQuery(QSqlDatabase& db, const QString& statement, const QVariantList& valori);
+
+// Every punch stored, "terminal day badge direction time", in that order.
+QStringList TutteLeTimbrature(QSqlDatabase& db);
+
+// One attempt to collect a terminal, as sincronizzazioni records it.
+struct Sessione {
+    int terminale = 0;
+    QDateTime inizio, fine;
+    bool completa = false;
+};
+// Every attempt recorded, by start; a failure of the test for one without an end.
+std::vector<Sessione> Sessioni(QSqlDatabase& db);
+bool SiSovrappongono(const Sessione& a, const Sessione& b);
+
 
 // The demo's modem terminal registered as a terminal on a direct line at `porta`.
 zentar::RilevatoreDemo RilevatoreSullaLinea(int codice, const QString& descrizione, int porta);

@@ -136,46 +136,22 @@ protected:
     // not start.
     int avviaScatola(const std::vector<GiornoDiProva>& giorni, const QStringList& opzioni = {})
     {
-        const QString pronta = avvia(QStringLiteral("box"), giorni,
-                                     QStringList{"box", "--address", kIndirizzoScatolaDemo, "--port", "0"} + opzioni);
-        if (!pronta.startsWith(QStringLiteral("ready ") + kIndirizzoScatolaDemo + ':'))
-            return 0;
-        return pronta.section(QLatin1Char(':'), -1).toInt();
+        return InstallazioneSync::avviaScatola(QStringLiteral("box"), kIndirizzoScatolaDemo, 0, giorni, opzioni);
     }
     // A terminal alone on COM<porta>, behind a dial-up modem when `opzioni` say --modem.
     bool avviaLinea(int porta, const std::vector<GiornoDiProva>& giorni, const QStringList& opzioni = {})
     {
         const QString nome = QStringLiteral("COM%1").arg(porta);
-        const QString pronta = avvia(
+        const QString pronta = avviaDispositivo(
             nome, giorni, QStringList{"rs232", "--dir", porte(), "--port", QString::number(porta)} + opzioni);
         return pronta == QStringLiteral("ready ") + QDir(porte()).filePath(nome);
     }
     // Stops a device started by avviaLinea, so that it can start again with other files.
     bool fermaLinea(int porta)
     {
-        const auto trovato = dispositivi_.find(QStringLiteral("COM%1").arg(porta));
-        if (trovato == dispositivi_.end() || !trovato->second->termina())
-            return false;
-        dispositivi_.erase(trovato);
-        return !QFileInfo::exists(QDir(porte()).filePath(QStringLiteral("COM%1").arg(porta)));
+        return fermaDispositivo(QStringLiteral("COM%1").arg(porta)) &&
+               !QFileInfo::exists(QDir(porte()).filePath(QStringLiteral("COM%1").arg(porta)));
     }
-
-private:
-    // Starts a device on its own copy of the days; its "ready" line, or its errors.
-    QString avvia(const QString& nome, const std::vector<GiornoDiProva>& giorni, const QStringList& argomenti)
-    {
-        const QString file = percorso(QStringLiteral("terminali/%1-%2").arg(nome).arg(++avviati_));
-        if (!ScriviGiorni(file, giorni))
-            return QStringLiteral("cannot write ") + file;
-        auto dispositivo = std::make_unique<ProgrammaAvviato>(KAVEX_SIM, argomenti + QStringList{"--files", file});
-        const QString pronta = dispositivo->primaRiga();
-        const QString errori = dispositivo->errori();
-        dispositivi_[nome] = std::move(dispositivo);
-        return pronta.isEmpty() ? errori : pronta;
-    }
-
-    int avviati_ = 0;
-    std::map<QString, std::unique_ptr<ProgrammaAvviato>> dispositivi_;  // ended before the folders go
 };
 
 // The cases that reach the network box on loopback: Kavex gives the box the address this
@@ -461,11 +437,16 @@ TEST_F(ZentarSyncConScatola, RunsStartedTogetherTakeTurnsOnATerminalAndStoreEver
     const auto blocco = [&](int codice) { return QDir(cartellaProgramma()).filePath(QStringLiteral(".zentar-sync-%1.lock").arg(codice)); };
 
     {
-        SCOPED_TRACE("two runs waiting for a lock held elsewhere");
+        SCOPED_TRACE("a run without --wait, then two runs waiting for a lock held elsewhere");
         BloccoDiProva tenuto(blocco(kDiretto));
         ASSERT_TRUE(tenuto.preso());
-        const auto a = avviaSync({"download", "3"});
-        const auto b = avviaSync({"download", "3"});
+        const Esito occupato = sync({"download", "3"});
+        EXPECT_EQ(occupato.codice, 0) << "busy is no failure of the run" << Racconta(occupato);
+        EXPECT_EQ(registro(occupato), QStringList({"terminal 3: busy (held by another run)"})) << Racconta(occupato);
+        EXPECT_EQ(RiepilogoDi(occupato), Riepilogo(1, 0, 0, 0) + QStringLiteral(", 1 terminals busy"));
+        EXPECT_EQ(FileSalvati(database(), kDiretto).size(), 0u);
+        const auto a = avviaSync({"download", "3", "--wait"});
+        const auto b = avviaSync({"download", "3", "--wait"});
         // Downloading four days takes a few seconds: a run that did not wait would be done.
         EXPECT_FALSE(a->finitoEntro(12s)) << "ended while the terminal's lock was held";
         EXPECT_FALSE(b->finitoEntro(1s)) << "ended while the terminal's lock was held";
@@ -498,9 +479,9 @@ TEST_F(ZentarSyncConScatola, RunsStartedTogetherTakeTurnsOnATerminalAndStoreEver
         EXPECT_EQ(dopo.codice, 0) << Racconta(dopo);
     }
     {
-        SCOPED_TRACE("two runs of every terminal started together");
-        const auto a = avviaSync({"download", "--all"});
-        const auto b = avviaSync({"download", "--all"});
+        SCOPED_TRACE("two runs of every terminal started together, waiting for each other");
+        const auto a = avviaSync({"download", "--all", "--wait", "--jobs", "1"});
+        const auto b = avviaSync({"download", "--all", "--wait", "--jobs", "1"});
         const Esito primo = a->attendiFine(kLimite);
         const Esito secondo = b->attendiFine(kLimite);
         EXPECT_EQ(primo.codice, 0) << Racconta(primo);
