@@ -162,21 +162,25 @@ std::vector<Sessione> Sessioni(QSqlDatabase& db)
     std::vector<Sessione> sessioni;
     for (const QString& riga : RigheDellaQuery(
              db, QStringLiteral(R"(SELECT "Terminale", "Inizio", "Fine", "Completa" FROM sincronizzazioni ORDER BY "Inizio")"), {})) {
-        const QStringList c = riga.split(QLatin1Char(' '));
-        if (c.size() != 6) {
-            ADD_FAILURE() << "a row of sincronizzazioni without its end: " << riga.toStdString();
+        // "terminal date time [date time] complete": an attempt cut short has no end.
+        const QStringList c = riga.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (c.size() != 4 && c.size() != 6) {
+            ADD_FAILURE() << "a row of sincronizzazioni not understood: " << riga.toStdString();
             continue;
         }
         const QString formato = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
         sessioni.push_back({.terminale = c[0].toInt(),
                             .inizio = QDateTime::fromString(c[1] + ' ' + c[2], formato),
-                            .fine = QDateTime::fromString(c[3] + ' ' + c[4], formato),
-                            .completa = c[5] == QLatin1String("1") || c[5] == QLatin1String("true")});
+                            .fine = c.size() == 6 ? QDateTime::fromString(c[3] + ' ' + c[4], formato) : QDateTime(),
+                            .completa = c.back() == QLatin1String("1") || c.back() == QLatin1String("true")});
     }
     return sessioni;
 }
 
-bool SiSovrappongono(const Sessione& a, const Sessione& b) { return a.inizio < b.fine && b.inizio < a.fine; }
+bool SiSovrappongono(const Sessione& a, const Sessione& b)
+{
+    return a.fine.isValid() && b.fine.isValid() && a.inizio < b.fine && b.inizio < a.fine;
+}
 
 QStringList Doppioni(QSqlDatabase& db)
 {

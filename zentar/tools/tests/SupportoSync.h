@@ -74,11 +74,12 @@ QStringList TutteLeTimbrature(QSqlDatabase& db);
 // One attempt to collect a terminal, as sincronizzazioni records it.
 struct Sessione {
     int terminale = 0;
-    QDateTime inizio, fine;
+    QDateTime inizio, fine;  // no end for an attempt cut short
     bool completa = false;
 };
-// Every attempt recorded, by start; a failure of the test for one without an end.
+// Every attempt recorded, by start.
 std::vector<Sessione> Sessioni(QSqlDatabase& db);
+// Whether two attempts that both ended ran at the same time.
 bool SiSovrappongono(const Sessione& a, const Sessione& b);
 
 

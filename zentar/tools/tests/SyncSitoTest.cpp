@@ -77,7 +77,7 @@ protected:
     // Starts the program's data over: no database, no downloaded files.
     void dimentica()
     {
-        ASSERT_TRUE(QFile::remove(database()));
+        ASSERT_TRUE(!QFile::exists(database()) || QFile::remove(database()));
         ASSERT_TRUE(QDir(percorso("bin/Timbrature")).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(percorso("bin/Timbrature")));
     }

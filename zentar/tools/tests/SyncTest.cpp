@@ -302,7 +302,7 @@ TEST_F(ZentarSyncConScatola, AFirstRunStoresEveryDayAndAnotherOnlyTheNewDaysAndT
     ASSERT_TRUE(registra({Variante(scatola(porta), kScatola, "Ingresso (rete)", {{"PercorsoPRE", altrove}}), modem(),
                           diretto(kDiretto, "Reparto (linea)", kPortaDiretta)}));
 
-    const Esito primo = sync({"download", "--all"});
+    const Esito primo = sync({"download", "--all", "--jobs", "1"});
     EXPECT_EQ(primo.codice, 0) << Racconta(primo);
     EXPECT_EQ(registro(primo), memorizzati(kScatola, giorniScatola) + memorizzati(kModem, giorniModem) +
                                    memorizzati(kDiretto, giorniDiretto))
@@ -320,7 +320,7 @@ TEST_F(ZentarSyncConScatola, AFirstRunStoresEveryDayAndAnotherOnlyTheNewDaysAndT
 
     // Nothing changed on the terminals: the latest days are taken again, stored as they were,
     // without a second identical row in file.
-    const Esito secondo = sync({"download", "--all"});
+    const Esito secondo = sync({"download", "--all", "--jobs", "1"});
     EXPECT_EQ(secondo.codice, 0) << Racconta(secondo);
     EXPECT_EQ(registro(secondo), QStringList({RigaMemorizzato(kScatola, giorniScatola.back()),
                                               RigaMemorizzato(kModem, giorniModem.back()),
@@ -404,7 +404,7 @@ TEST_F(ZentarSyncConScatola, ATerminalThatCannotBeReachedLeavesTheOthersStoredAn
     ASSERT_LT(init, 0);
     ASSERT_FALSE(testo.isEmpty());
 
-    const Esito esito = sync({"download", "--all"});
+    const Esito esito = sync({"download", "--all", "--jobs", "1"});
     EXPECT_EQ(esito.codice, 2) << Racconta(esito);
     const QStringList righeRegistro = registro(esito);
     ASSERT_EQ(righeRegistro.size(), 10) << Racconta(esito);
