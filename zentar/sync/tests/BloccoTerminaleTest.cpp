@@ -70,11 +70,16 @@ public:
                      O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
     }
-    // Lets go the way a program that ends does: its connection or its file closed.
+    // Lets go the way a program that ends does: its locks given back (the server also drops
+    // them with the connection, but only once the closed connection's session has ended) and
+    // its connection or its file closed.
     void lascia()
     {
         if (kSulServer) {
-            QSqlDatabase::database(nome_, false).close();
+            QSqlDatabase db = QSqlDatabase::database(nome_, false);
+            if (db.isOpen())
+                QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+            db.close();
         } else if (fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;
