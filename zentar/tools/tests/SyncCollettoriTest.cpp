@@ -3,9 +3,8 @@
 // a collector killed with SIGKILL goes with its connection.
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
+#include "ConnessioneDiProva.h"
 #include "InstallazioneSync.h"
 #include "QtPrinters.h"
 #include "RilevatoriDemo.h"
@@ -26,53 +25,26 @@ constexpr auto kLimite = 4min;
 // The keys of a terminal's lock on the server: Zentar's, then the terminal's code.
 constexpr int kChiaveZentar = 0x5A54;
 
-// A connection of the test to the data source, beside the programs'.
-class Controllo {
-public:
-    Controllo()
-    {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), kNome);
-        db_.setDatabaseName(QStringLiteral("Zentar"));
-        EXPECT_TRUE(db_.open()) << db_.lastError().text().toStdString();
-    }
-    ~Controllo()
-    {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kNome);
-    }
-    Controllo(const Controllo&) = delete;
-    Controllo& operator=(const Controllo&) = delete;
+// Whether another connection holds the terminal's lock: taken and given back when free.
+bool tenuto(ConnessioneDiProva& c, int codice)
+{
+    const int preso = c.numero(QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(%1, %2) THEN 1 ELSE 0 END")
+                                   .arg(kChiaveZentar)
+                                   .arg(codice));
+    if (preso != 1)
+        return true;
+    EXPECT_TRUE(c.esegui(QStringLiteral("SELECT pg_advisory_unlock(%1, %2)").arg(kChiaveZentar).arg(codice)));
+    return false;
+}
 
-    QSqlDatabase& db() { return db_; }
-    // Whether another connection holds the terminal's lock: taken and given back when free.
-    bool tenuto(int codice)
-    {
-        QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(%1, %2) THEN 1 ELSE 0 END")
-                        .arg(kChiaveZentar)
-                        .arg(codice)) ||
-            !q.next())
-            return true;
-        if (q.value(0).toInt() == 0)
-            return true;
-        q.finish();
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_advisory_unlock(%1, %2)").arg(kChiaveZentar).arg(codice)));
-        return false;
-    }
-    // The punches of the terminal on the day, "badge direction time" in ID order.
-    QStringList timbrature(int codice, const QString& data)
-    {
-        return RigheDellaQuery(db_,
-                               QStringLiteral(R"(SELECT "Badge", "Verso", "Ora" FROM timbrature)"
-                                              R"( WHERE "Terminale" = ? AND "Data" = ? ORDER BY "ID")"),
-                               {codice, data});
-    }
-
-private:
-    static constexpr const char* kNome = "zentar-test-collettori";
-    QSqlDatabase db_;
-};
+// The punches of the terminal on the day, "badge direction time" in ID order.
+QStringList timbrature(ConnessioneDiProva& c, int codice, const QString& data)
+{
+    return RigheDellaQuery(c.db(),
+                           QStringLiteral(R"(SELECT "Badge", "Verso", "Ora" FROM timbrature)"
+                                          R"( WHERE "Terminale" = ? AND "Data" = ? ORDER BY "ID")"),
+                           {codice, data});
+}
 
 }  // namespace
 
@@ -103,11 +75,11 @@ protected:
     }
 
     // Every day of the terminal stored once, as the terminal holds it.
-    void controllaGiorni(Controllo& controllo, int codice)
+    void controllaGiorni(ConnessioneDiProva& controllo, int codice)
     {
         for (const GiornoDiProva& giorno : giorni_[codice]) {
             SCOPED_TRACE(QStringLiteral("terminal %1 %2").arg(codice).arg(giorno.testo()).toStdString());
-            EXPECT_EQ(controllo.timbrature(codice, giorno.testo()), giorno.attese());
+            EXPECT_EQ(timbrature(controllo, codice, giorno.testo()), giorno.attese());
         }
     }
 
@@ -127,12 +99,12 @@ TEST_F(DueCollettori, NeverCollectATerminalAtOnceAndAKilledCollectorsLockGoesWit
         ASSERT_TRUE(AttendiFinche([&] { return QFileInfo::exists(primoFile) || ucciso->finitoEntro(0ms); }, kLimite));
         ASSERT_FALSE(ucciso->finitoEntro(0ms)) << "it ended before it could be killed";
         {
-            Controllo controllo;
-            EXPECT_TRUE(controllo.tenuto(3)) << "the running collector holds terminal 3 on the server";
+            ConnessioneDiProva controllo;
+            EXPECT_TRUE(tenuto(controllo, 3)) << "the running collector holds terminal 3 on the server";
         }
         ucciso->uccidi();
-        Controllo controllo;
-        EXPECT_TRUE(AttendiFinche([&] { return !controllo.tenuto(3); }, 30s)) << "the server kept the dead collector's lock";
+        ConnessioneDiProva controllo;
+        EXPECT_TRUE(AttendiFinche([&] { return !tenuto(controllo, 3); }, 30s)) << "the server kept the dead collector's lock";
         const Esito dopo = Esegui(secondo_, {"download", "3"}, radice(), kLimite);
         EXPECT_EQ(dopo.codice, 0) << Racconta(dopo);
         EXPECT_FALSE(dopo.errori.contains("busy")) << Racconta(dopo);
@@ -147,7 +119,7 @@ TEST_F(DueCollettori, NeverCollectATerminalAtOnceAndAKilledCollectorsLockGoesWit
         const Esito b = secondo->attendiFine(kLimite);
         EXPECT_EQ(a.codice, 0) << Racconta(a);
         EXPECT_EQ(b.codice, 0) << Racconta(b);
-        Controllo controllo;
+        ConnessioneDiProva controllo;
         controllaGiorni(controllo, 3);
         controllaGiorni(controllo, 4);
         EXPECT_EQ(Doppioni(controllo.db()), QStringList());

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "ConnessioneDiProva.h"
 #include "DMDatabase.h"
 #include "InstallazioneSync.h"
 #include "QtPrinters.h"
@@ -50,43 +51,6 @@ std::vector<GiornoDiProva> giorniSulTerminale()
                           .badge = QString::number(40000000 + j).rightJustified(8, '0')});
     return giorni;
 }
-
-// A connection of the test to the data source, beside the program's.
-class ConnessioneDiProva {
-public:
-    ConnessioneDiProva()
-    {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), kNome);
-        db_.setDatabaseName(QStringLiteral("Zentar"));
-        EXPECT_TRUE(db_.open()) << db_.lastError().text().toStdString();
-    }
-    ~ConnessioneDiProva()
-    {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kNome);
-    }
-    ConnessioneDiProva(const ConnessioneDiProva&) = delete;
-    ConnessioneDiProva& operator=(const ConnessioneDiProva&) = delete;
-
-    bool esegui(const QString& statement)
-    {
-        QSqlQuery query(db_);
-        const bool fatto = query.exec(statement);
-        EXPECT_TRUE(fatto) << statement.toStdString() << ": " << query.lastError().text().toStdString();
-        return fatto;
-    }
-    // The first column of the first row, -1 when the statement fails.
-    int numero(const QString& statement)
-    {
-        QSqlQuery query(db_);
-        return query.exec(statement) && query.next() ? query.value(0).toInt() : -1;
-    }
-
-private:
-    static constexpr const char* kNome = "zentar-test-controllo";
-    QSqlDatabase db_;
-};
 
 }  // namespace
 
