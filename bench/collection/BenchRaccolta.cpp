@@ -140,7 +140,9 @@ QProcessEnvironment ambiente(const Sito& sito)
 void registra(const Sito& sito)
 {
     QFile::remove(QDir(sito.cartella()).filePath(QStringLiteral("Zentar.db")));
-    QDir(QDir(sito.cartella()).filePath(QStringLiteral("Timbrature"))).removeRecursively();
+    const QString timbrature = QDir(sito.cartella()).filePath(QStringLiteral("Timbrature"));
+    if (!QDir(timbrature).removeRecursively() || !QDir().mkpath(timbrature))
+        fallisci(QStringLiteral("cannot empty %1").arg(timbrature));
     const StatoTerminale stato(sito.cartella());
     QString errore;
     auto db = TDMDatabase::Apri(stato, {.cartellaProgramma = sito.cartella(), .motore = MotoreDatabase::SQLite}, &errore);
