@@ -37,11 +37,12 @@ constexpr int kScatole = 8;
 constexpr int kGiorni = 3;
 constexpr int kModalitaDriver = 2;
 
-[[noreturn]] void fallisci(const QString& perche)
-{
-    std::fprintf(stderr, "bench_collection: %s\n", qPrintable(perche));
-    std::exit(2);
-}
+// A step that cannot be done: thrown to main, so that the devices stop on the way out.
+struct Fallito {
+    QString perche;
+};
+
+[[noreturn]] void fallisci(const QString& perche) { throw Fallito{perche}; }
 
 // A kavex-sim device kept running until the benchmark ends.
 class Dispositivo {
@@ -205,25 +206,30 @@ std::map<int, double> tempiDelleLinee(const Sito& sito)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    Sito sito;
-    preparaCartelle(sito);
-    qputenv("COM_PORT_DIR", sito.porte().toLocal8Bit());
-    avviaDispositivi(sito);
+    try {
+        Sito sito;
+        preparaCartelle(sito);
+        avviaDispositivi(sito);
 
-    const double uno = scarica(sito, 1);
-    const std::map<int, double> linee = tempiDelleLinee(sito);
-    const double piuLenta =
-        std::max_element(linee.begin(), linee.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->second;
-    const double otto = scarica(sito, 8);
+        const double uno = scarica(sito, 1);
+        const std::map<int, double> linee = tempiDelleLinee(sito);
+        const double piuLenta =
+            std::max_element(linee.begin(), linee.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->second;
+        const double otto = scarica(sito, 8);
 
-    const std::string caso = "16 terminals on 12 links, 3 days each";
-    const double rapportoLinea = otto / piuLenta;
-    Riga("collection", caso + ": --jobs 8 vs the slowest link alone",
-         Cifra(otto, 1) + " s vs " + Cifra(piuLenta, 1) + " s (" + Cifra(rapportoLinea) + "x)", "<= 1.3x",
-         Esito(rapportoLinea <= 1.3));
-    const double acceleratore = uno / otto;
-    Riga("collection", caso + ": --jobs 1 vs --jobs 8",
-         Cifra(uno, 1) + " s vs " + Cifra(otto, 1) + " s (" + Cifra(acceleratore) + "x faster)", ">= 5x",
-         Esito(acceleratore >= 5.0));
+        const std::string caso = "16 terminals on 12 links, 3 days each";
+        const double rapportoLinea = otto / piuLenta;
+        Riga("collection", caso + ": --jobs 8 vs the slowest link alone",
+             Cifra(otto, 1) + " s vs " + Cifra(piuLenta, 1) + " s (" + Cifra(rapportoLinea) + "x)", "<= 1.3x",
+             Esito(rapportoLinea <= 1.3));
+        const double acceleratore = uno / otto;
+        Riga("collection", caso + ": --jobs 1 vs --jobs 8",
+             Cifra(uno, 1) + " s vs " + Cifra(otto, 1) + " s (" + Cifra(acceleratore) + "x faster)", ">= 5x",
+             Esito(acceleratore >= 5.0));
+    } catch (const Fallito& f) {
+        std::fprintf(stderr, "bench_collection: %s\n", qPrintable(f.perche));
+        return 2;
+    }
     return 0;
 }

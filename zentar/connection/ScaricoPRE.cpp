@@ -108,10 +108,12 @@ bool ScaricoPRE::SalvaFile(const QString& nome)
     const std::optional<QString> testo = TestoDelFile(nome);
     if (!testo)
         return false;
-    const int prima = database_.ContaFile();
+    // Counted for this terminal alone: collectors of other terminals store at the same time, and
+    // no one else stores this terminal's files while its lock is held.
+    const int prima = database_.ContaFileDelTerminale(stato_.CodiceTerminale);
     database_.InserisciFile(
         {.ID = id, .Terminale = stato_.CodiceTerminale, .Data = data, .NomeFile = nome, .Blob = *testo});
-    return database_.ContaFile() == prima + 1;
+    return database_.ContaFileDelTerminale(stato_.CodiceTerminale) == prima + 1;
 }
 
 bool ScaricoPRE::SalvaTimbrature(const QString& nome)

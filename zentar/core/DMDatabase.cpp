@@ -350,6 +350,12 @@ int TDMDatabase::ContaFile()
     return leggiMassimo(QStringLiteral(R"(SELECT COUNT(*) AS "N" FROM file)"), {}, QStringLiteral("N"));
 }
 
+int TDMDatabase::ContaFileDelTerminale(int terminale)
+{
+    return leggiMassimo(QStringLiteral(R"(SELECT COUNT(*) AS "N" FROM file WHERE "Terminale" = ?)"), {terminale},
+                        QStringLiteral("N"));
+}
+
 void TDMDatabase::InserisciFile(const RigaFile& f)
 {
     esegui(QStringLiteral(R"(INSERT INTO file ("ID", "Terminale", "Data", "NomeFile", "Blob") VALUES (?, ?, ?, ?, ?))"),

@@ -139,6 +139,9 @@ public:
     void EliminaTimbraturaUguale(const RigaTimbratura& timbratura);
     // The number of rows of file.
     int ContaFile();
+    // The number of rows of file of one terminal: what other programs storing other terminals'
+    // files at the same time leave unchanged.
+    int ContaFileDelTerminale(int terminale);
     // Writes one row, applied at once.
     void InserisciFile(const RigaFile& file);
     void InserisciTimbratura(const RigaTimbratura& timbratura);

@@ -1,6 +1,8 @@
 // Storing a downloaded punch file, without a terminal: the local file is written by the test.
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 
 #include "DatabaseFixture.h"
@@ -71,6 +73,34 @@ TEST_F(ON_ENGINE(Salvataggio), TheFileRowHoldsTheTextWithCRLFLineEndsAndItsOwnNu
 
     EXPECT_FALSE(scarico->SalvaFile("PRE51230")) << "no such local file";
     EXPECT_EQ(db->ContaFile(), 2);
+}
+
+// Collectors of other terminals store their files at the same time: a row of another terminal
+// landing while this one is stored (put there by a trigger, as another program would) is no
+// failure of this one.
+TEST_F(ON_ENGINE(Salvataggio), AnotherTerminalsFileStoredMeanwhileIsNoFailure)
+{
+#if defined(ZENTAR_TEST_ENGINE_POSTGRESQL)
+    const QStringList statements{
+        QStringLiteral(R"(CREATE OR REPLACE FUNCTION zentar_prova_altro() RETURNS trigger AS $$ BEGIN
+            INSERT INTO file ("ID", "Terminale", "Data", "NomeFile", "Blob") VALUES (1, 4, '31/12/2015', 'PRE51231', 'x');
+            RETURN NULL; END $$ LANGUAGE plpgsql)"),
+        QStringLiteral(R"(CREATE TRIGGER zentar_prova_altro AFTER INSERT ON file FOR EACH ROW
+            WHEN (NEW."Terminale" = 3) EXECUTE FUNCTION zentar_prova_altro())")};
+#else
+    const QStringList statements{QStringLiteral(R"(CREATE TRIGGER zentar_prova_altro AFTER INSERT ON file
+        WHEN NEW."Terminale" = 3 BEGIN
+        INSERT INTO file ("ID", "Terminale", "Data", "NomeFile", "Blob") VALUES (1, 4, '31/12/2015', 'PRE51231', 'x');
+        END)")};
+#endif
+    for (const QString& statement : statements) {
+        QSqlQuery q(db->dbZentar());
+        ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+    }
+    scrivi("PRE51231", "081530000001234\r\n");
+    EXPECT_TRUE(scarico->SalvaFile("PRE51231"));
+    EXPECT_EQ(db->ContaFile(), 2) << "this terminal's row and the other's";
+    EXPECT_EQ(db->ContaFileDelTerminale(3), 1);
 }
 
 TEST_F(ON_ENGINE(Salvataggio), PunchesNeedASelectedTerminalAndEveryLayoutParameter)
